@@ -19,6 +19,17 @@
 //   median ratio  the median of the iterations' own shown / library
 //                 (target: at most 1.5)
 //   library peak MB, shown peak MB  the most memory resident during each
+//
+// BM_LargePictureViews shows the picture once, then times what a user does
+// with it, each to the next present (milliseconds, medians of the
+// iterations): "zoom step ms" (the + key, three times: from the fit to 5,
+// 10 and 25 % on a picture of tens of thousands of pixels; and the slowest
+// of them), "fit ms" (Ctrl+0 after them),
+// "wheel ms" (a step of the mouse wheel over the view's centre, then Ctrl+0
+// again, untimed) and "view mode ms" (the keys 3 and 1, each timed), and
+// "fit mean", the mean byte of the window then shown, fitted. Run under an
+// address-space cap (prlimit --as) the picture lives in the temporary-file
+// buffer; without one, in memory.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -111,15 +122,29 @@ double Median(std::vector<double> values) {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-void BM_LargePictureShown(benchmark::State& state) {
+// The fixture, or null with the benchmark skipped.
+Fixture* Ready(benchmark::State& state) {
   Fixture& fx = TheFixture();
-  if (!fx.error.empty()) {
-    state.SkipWithError(fx.error.c_str());
-    return;
-  }
+  if (fx.error.empty()) return &fx;
+  state.SkipWithError(fx.error.c_str());
+  return nullptr;
+}
+
+// The viewer on a full-HD screen; with DUPLEXION_VIEWER_FAST_MODE=0, out of
+// fast mode (a JPEG or MPO picture then decodes at full size).
+ViewerDriverOptions FullHd() {
   ViewerDriverOptions o;
   o.screen = {1920, 1080};
-  ViewerDriver driver(std::move(o));
+  if (const char* fast = std::getenv("DUPLEXION_VIEWER_FAST_MODE"); fast && std::string(fast) == "0")
+    o.settings = "[Default]\r\nFastMode=0\r\n";
+  return o;
+}
+
+void BM_LargePictureShown(benchmark::State& state) {
+  Fixture* ready = Ready(state);
+  if (!ready) return;
+  Fixture& fx = *ready;
+  ViewerDriver driver(FullHd());
   TViewerMain* main = driver.Main();
   display::HeadlessBackend* display = driver.Display();
   std::vector<double> libraryMs, shownMs, ratios;
@@ -167,6 +192,57 @@ void BM_LargePictureShown(benchmark::State& state) {
   driver.Close();
 }
 
+// Runs the action and handles messages until the main window presents again
+// (or nothing is left to do); the milliseconds it took.
+template <class F>
+double ToPresent(ViewerDriver& driver, F action) {
+  display::HeadlessBackend* display = driver.Display();
+  const win::HWND window = driver.Main()->Handle();
+  const int presents = display->PresentCount(window);
+  const Clock::time_point t = Clock::now();
+  action();
+  for (int idle = 0; display->PresentCount(window) == presents && idle < 3; ++idle) driver.Pump();
+  return Ms(Clock::now() - t);
+}
+
+void BM_LargePictureViews(benchmark::State& state) {
+  Fixture* fx = Ready(state);
+  if (!fx) return;
+  ViewerDriver driver(FullHd());
+  TViewerMain* main = driver.Main();
+  TVovidErView* view = main->VovidErView1;
+  ToPresent(driver, [&] { main->LoadImage(fx->file.string()); });
+  if (view->GetLayer(0)->Bitmap->GetWidth() <= 0) {
+    state.SkipWithError("the viewer did not show the picture");
+    return;
+  }
+  state.counters["file"] = view->GetLayer(0)->Bitmap->Location() == ieFile;
+  std::vector<double> zoomMs, fitMs, wheelMs, modeMs;
+  for (auto _ : state) {
+    for (int step = 0; step < 3; ++step) zoomMs.push_back(ToPresent(driver, [&] { driver.Key(win::VK_ADD); }));
+    fitMs.push_back(ToPresent(driver, [&] { driver.Key('0', TShiftState{ssCtrl}); }));
+    wheelMs.push_back(ToPresent(driver, [&] {
+      const TPoint s = view->ClientToScreen({view->ClientWidth() / 2, view->ClientHeight() / 2});
+      win::SendMessage(view->Handle(), win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, win::WORD(int16_t(120))),
+                       win::MAKELPARAM(s.X, s.Y));
+    }));
+    ToPresent(driver, [&] { driver.Key('0', TShiftState{ssCtrl}); });
+    modeMs.push_back(ToPresent(driver, [&] { driver.Key('3'); }));
+    modeMs.push_back(ToPresent(driver, [&] { driver.Key('1'); }));
+  }
+  const win::SurfacePixels shown = driver.WindowPixels();
+  double sum = 0;
+  for (const uint32_t p : shown.Pixels) sum += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
+  state.counters["fit mean"] = sum / double(std::max<size_t>(shown.Pixels.size(), 1));
+  state.counters["zoom step ms"] = Median(zoomMs);
+  state.counters["slowest zoom step ms"] = *std::max_element(zoomMs.begin(), zoomMs.end());
+  state.counters["fit ms"] = Median(fitMs);
+  state.counters["wheel ms"] = Median(wheelMs);
+  state.counters["view mode ms"] = Median(modeMs);
+  driver.Close();
+}
+
 }  // namespace
 
+BENCHMARK(BM_LargePictureViews)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LargePictureShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

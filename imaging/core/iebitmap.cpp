@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "imaging/core/iebitmapreduced.h"
 #include "imaging/core/iebits.h"
 #include "imaging/core/ieglobals.h"
 #include "imaging/core/iememblock.h"
@@ -205,6 +206,27 @@ void TIEBitmap::UnlockScanline(int32_t row) {
   fileBuffer_->ReleaseView(view);
 }
 
+bool TIEBitmap::ReadRowBytes(int32_t row, int64_t offset, int64_t count, void* out) {
+  if (row < 0 || row >= height_ || offset < 0 || count < 0 || offset > int64_t(rowLen_) - count) return false;
+  if (location_ == ieFile) {
+    if (!fileBuffer_->IsAllocated()) return false;
+    fileBuffer_->ReadAt(int64_t(row) * rowLen_ + offset, out, count);
+    return true;
+  }
+  const auto* s = static_cast<const uint8_t*>(GetScanline(row));
+  if (!s) return false;
+  std::memcpy(out, s + offset, size_t(count));
+  return true;
+}
+
+int32_t TIEBitmap::ReducedCopyFactor(double scale) const {
+  return location_ == ieFile && reduced_ ? reduced_->FactorFor(scale) : 0;
+}
+
+TIEBitmap* TIEBitmap::ReducedCopy(int32_t factor) {
+  return location_ == ieFile && reduced_ ? reduced_->Copy(factor) : nullptr;
+}
+
 void TIEBitmap::ReleaseRowViews() {
   // Every view goes even when one write-back fails; the first failure is reported.
   std::exception_ptr failure;
@@ -285,9 +307,18 @@ bool TIEBitmap::AllocateStorage(bool forOverwrite) {
     location_ = ieFile;
     if (!fileBuffer_->AllocateFile("IMG", true, size)) return false;
   }
+  if (location_ == ieFile) SetUpFileStore();
   if (location_ == ieTBitmap && !AllocateVclStorage(size, true, forOverwrite)) return false;
   fullyOpaque_ = false;
   return true;
+}
+
+void TIEBitmap::SetUpFileStore() {
+  fileBuffer_->SetRecordLayout(rowLen_, TIEReducedCopies::kGroupRows);
+  // Only what the renderer draws filtered from a reduced copy: colour, and the alpha that goes with it.
+  if (pixelFormat_ == ie24RGB || (isAlpha_ && pixelFormat_ == ie8g))
+    reduced_ = TIEReducedCopies::Make(*fileBuffer_, width_, height_, pixelFormat_, rowLen_);
+  fileBuffer_->SetWatcher(reduced_.get());
 }
 
 bool TIEBitmap::AllocatePixelMemory(int64_t size, bool forOverwrite) {
@@ -343,6 +374,8 @@ void TIEBitmap::FreeStorageNoThrow() {
     fileBuffer_->Close();
   } catch (...) {
   }
+  fileBuffer_->SetWatcher(nullptr);
+  reduced_.reset();
   pixels_.Free();
   // Only an owned platform bitmap sits in ownedVclBitmap_; an encapsulated one is merely let go.
   ownedVclBitmap_.reset();
@@ -354,6 +387,11 @@ void TIEBitmap::FreeStorageNoThrow() {
 }
 
 void TIEBitmap::FillWithByte(uint8_t value) {
+  if (location_ == ieFile && fileBuffer_->IsAllocated()) {
+    ReleaseRowViews();
+    fileBuffer_->Fill(value);
+    return;
+  }
   TIEAccessScope scope(*this, iedWrite);
   if (location_ == ieMemory && pixels_.Aligned()) {
     std::memset(pixels_.Aligned(), value, size_t(int64_t(rowLen_) * height_));
@@ -446,7 +484,15 @@ void TIEBitmap::CopyRowsFrom(TIEBitmap& source) {
       fileBuffer_->IsAllocated() && source.fileBuffer_->IsAllocated()) {
     ReleaseRowViews();
     source.ReleaseRowViews();
+    // The same pixels: the source's reduced copies are this buffer's, not made again from the copy.
+    const bool sameCopies =
+        reduced_ && source.reduced_ && pixelFormat_ == source.pixelFormat_ && width_ == source.width_;
+    if (sameCopies) fileBuffer_->SetWatcher(nullptr);
     source.fileBuffer_->CopyTo(*fileBuffer_, int64_t(rowLen_) * height_, 0);
+    if (sameCopies) {
+      reduced_->TakeStateOf(*source.reduced_);
+      fileBuffer_->SetWatcher(reduced_.get());
+    }
     return;
   }
   if (location_ == ieMemory && source.location_ == ieMemory && pixels_.Aligned() && source.pixels_.Aligned() &&

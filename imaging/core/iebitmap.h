@@ -13,7 +13,8 @@
 //
 //   location      where the pixels live: ieMemory (one 64-byte aligned block,
 //                 or blocks of rows when one block cannot be had), ieFile (a
-//                 temporary file; only the rows asked for are in memory) or
+//                 temporary file behind a cache of recent blocks of rows, with
+//                 reduced copies in memory for drawings far from 1:1) or
 //                 ieTBitmap (a platform TBitmap, for the view's legacy mode);
 //   alpha channel a second TIEBitmap in ie8g of the same size, owned, made on
 //                 first use, 255 = opaque.
@@ -40,6 +41,7 @@ class TCanvas;  // platform/vcl/graphics.h
 class TStream;  // platform/classes/streams.h
 class TIEDibbitmap;  // imaging/core/iedibbitmap.h
 class TIEBitmap;
+class TIEReducedCopies;       // imaging/core/iebitmapreduced.h
 struct TIEStretchRowsParams;  // imaging/core/ierender.h
 
 enum TIEPixelFormat : uint8_t {
@@ -168,6 +170,19 @@ public:
   void UnlockScanline(int32_t row);
   // ieFile: releases the current row and every locked row.
   void ReleaseRowViews();
+  // Copies count bytes of a row from byte offset into out without a row
+  // view: in ieFile from the file buffer's cache or its file, so that several
+  // threads may read rows of one buffer at once while nothing writes it.
+  // False, with nothing copied, outside the image or the row.
+  bool ReadRowBytes(int32_t row, int64_t offset, int64_t count, void* out);
+
+  // In ieFile, pictures of 24-bit colour (and alpha channels) of a thousand
+  // pixels and more keep copies of themselves reduced by 4, 8, 16, ... in
+  // memory (imaging/core/iebitmapreduced.h). The reduction a drawing at
+  // scale (destination pixels per pixel) may take, 0 when none; and that
+  // copy, up to date, null when there is none.
+  int32_t ReducedCopyFactor(double scale) const;
+  TIEBitmap* ReducedCopy(int32_t factor);
 
   // Reallocates unless the size and format are already these and nothing
   // invalidated the storage since. New pixels are not initialised. False
@@ -476,7 +491,11 @@ private:
   uint8_t* PixelAddress(int32_t x, int32_t y, int32_t bytesPerPixel);
   void FillRows(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double value, bool wholeImage);
 
+  // Lays out a new temporary file's blocks by rows and starts its reduced copies.
+  void SetUpFileStore();
+
   std::unique_ptr<TIEFileBuffer> fileBuffer_;
+  std::unique_ptr<TIEReducedCopies> reduced_;  // of the file buffer's pixels, told of its changes
   void* currentView_ = nullptr;
   std::unique_ptr<TRGB[]> palette_;
   int32_t paletteCount_ = 0;

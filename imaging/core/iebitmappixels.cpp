@@ -296,7 +296,15 @@ bool TIEBitmap::Fill(double value, const std::atomic<bool>& stop) {
   const int64_t v = TruncValue(value);
   constexpr int64_t kBandBytes = int64_t(16) << 20;
   const int64_t band = std::max<int64_t>(kBandBytes / std::max(rowLen_, 1), 1);
-  for (int64_t y = 0; y < height_; y += band) {
+  // In the temporary file a value of one repeated byte fills at once, without writing the file.
+  bool done = false;
+  if (location_ == ieFile && f != ie32RGB) {
+    const std::vector<uint8_t> pixel =
+        f == ie1g ? std::vector<uint8_t>{uint8_t(v != 0 ? 255 : 0)} : PixelPattern(f, value, false);
+    done = std::all_of(pixel.begin(), pixel.end(), [&](uint8_t b) { return b == pixel[0]; });
+    if (done) FillWithByte(pixel[0]);
+  }
+  for (int64_t y = 0; !done && y < height_; y += band) {
     if (stop.load(std::memory_order_relaxed)) return false;
     const auto last = int32_t(std::min<int64_t>(height_, y + band) - 1);
     if (f != ie1g) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imaging/core/iebitmap.h"
+#include "imaging/core/iebitmapreduced.h"
 
 void TIEBitmap::MoveContentTo(TIEBitmap& destination) {
   if (&destination == this) return;
@@ -10,6 +11,7 @@ void TIEBitmap::MoveContentTo(TIEBitmap& destination) {
   destination.FreeImage(true);
 
   destination.fileBuffer_ = std::move(fileBuffer_);
+  destination.reduced_ = std::move(reduced_);
   fileBuffer_ = std::make_unique<TIEFileBuffer>();
   destination.currentView_ = currentView_;
   currentView_ = nullptr;

@@ -133,7 +133,7 @@ void Need(bool allocated) {
 // lets through is made, straight from the source's rows, and drawn 1:1 where
 // the whole one would have been. False when this case does not apply.
 bool RenderFastLinearPart(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r) {
-  if (c.Filter != rfFastLinear || src.GetPixelFormat() != ie24RGB || src.Location() == ieFile) return false;
+  if (c.Filter != rfFastLinear || src.GetPixelFormat() != ie24RGB) return false;
   if (int64_t(r.SX) + r.SW > src.GetWidth() || int64_t(r.SY) + r.SH > src.GetHeight()) return false;
   const bool alphaInUse = c.EnableAlpha && src.HasAlphaChannel();
   TIEBitmap* sourceAlpha = alphaInUse ? src.GetAlphaChannel() : nullptr;
@@ -163,6 +163,52 @@ bool RenderFastLinearPart(TIEBitmap& src, const TRenderCall& c, const TRenderRec
   return true;
 }
 
+// A picture in the temporary file drawn much reduced is drawn from its
+// reduced copy (TIEBitmap::ReducedCopy), with the same filter, instead of
+// from every row of the file: the source rectangle in the copy's pixels,
+// the alpha channel's copy of the same reduction with it. Each destination
+// pixel then stands for at least 4 x 4 pixels of the copy, so its box in the
+// picture moves by less than a quarter of a destination pixel. False when
+// there is no such copy.
+bool RenderReduced(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r) {
+  if (src.Location() != ieFile || src.GetPixelFormat() != ie24RGB) return false;
+  const double scale = std::max(double(r.W) / r.SW, double(r.H) / r.SH);
+  const int32_t factor = src.ReducedCopyFactor(scale);
+  if (factor <= 0) return false;
+  TIEBitmap* alpha = c.EnableAlpha && src.HasAlphaChannel() ? src.GetAlphaChannel() : nullptr;
+  if (alpha && alpha->FullyOpaque()) alpha = nullptr;
+  TIEBitmap* alphaCopy = alpha ? alpha->ReducedCopy(factor) : nullptr;
+  if (alpha && !alphaCopy) return false;
+  TIEBitmap* copy = src.ReducedCopy(factor);
+  if (!copy) return false;
+  const auto edge = [&](int64_t v, int32_t limit) {
+    return int32_t(std::clamp<int64_t>((v + factor / 2) / factor, 0, limit));
+  };
+  const int32_t x0 = edge(r.SX, copy->GetWidth() - 1), y0 = edge(r.SY, copy->GetHeight() - 1);
+  const int32_t w = std::max(edge(int64_t(r.SX) + r.SW, copy->GetWidth()) - x0, 1);
+  const int32_t h = std::max(edge(int64_t(r.SY) + r.SH, copy->GetHeight()) - y0, 1);
+  for (int32_t i = 0; i < 4; ++i) copy->SetChannelOffset(i, src.ChannelOffset(i));
+  copy->SetDisplayAdjust(src.DisplayAdjust());
+  copy->SetDisplayContrast(src.DisplayContrast());
+  copy->SetDisplayGrayMin(src.DisplayGrayMin());
+  copy->SetDisplayGrayMax(src.DisplayGrayMax());
+  // The alpha copy is lent for the drawing: the copy of the reduced alpha goes back whatever happens.
+  struct TLentAlpha {
+    TIEBitmap& copy;
+    ~TLentAlpha() { copy.AttachAlphaChannel(nullptr); }
+  } lent{*copy};
+  if (alphaCopy) {
+    std::unique_ptr<TIEBitmap> a = TIEBitmap::CreateCopy(alphaCopy);
+    a->SetFullyOpaque(false);
+    copy->AttachAlphaChannel(std::move(a));
+  } else {
+    copy->AttachAlphaChannel(nullptr);
+  }
+  copy->RenderToTIEBitmap(c.Dest, nullptr, nullptr, nullptr, c.UpdateArea, r.X, r.Y, r.W, r.H, x0, y0, w, h,
+                          c.EnableAlpha, c.ReuseRows, c.Transparency, c.Filter, true, c.Operation);
+  return true;
+}
+
 // Filtered path: resample the source rectangle to the destination size, then
 // draw that 1:1. False when the filter does not apply (the nearest-pixel path
 // draws instead); true when this path is done. Nothing reaches the
@@ -184,6 +230,7 @@ bool RenderFiltered(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r)
                            c.EnableAlpha, c.ReuseRows, c.Transparency, rfNone, true, c.Operation);
     return true;
   }
+  if (RenderReduced(src, c, r)) return true;
   if (RenderFastLinearPart(src, c, r)) return true;
   TIEBitmap part;
   Need(part.Allocate(sw0, sh0, format));
@@ -318,11 +365,132 @@ std::vector<TIEBand> RowBands(const TIEStretchRowsParams& p) {
   return out;
 }
 
+void DrawRows(TIEBitmap& src, const TIEStretchRowsParams& p, bool alphaVariant, bool fileDest, TDestRows& rows,
+              const TSourceMaps& maps);
+
+// The distinct values a map takes, in order, and where each value went.
+struct TDistinct {
+  std::vector<int32_t> Values;
+  std::vector<int32_t> IndexOf;  // by value - Values.front()
+  int32_t Index(int32_t v) const { return IndexOf[size_t(v - Values.front())]; }
+};
+
+TDistinct Distinct(const std::vector<int32_t>& used) {
+  TDistinct d;
+  const auto [lo, hi] = std::minmax_element(used.begin(), used.end());
+  d.IndexOf.assign(size_t(*hi - *lo + 1), -1);
+  for (const int32_t v : used) d.IndexOf[size_t(v - *lo)] = 0;
+  for (size_t i = 0; i < d.IndexOf.size(); ++i)
+    if (d.IndexOf[i] == 0) {
+      d.IndexOf[i] = int32_t(d.Values.size());
+      d.Values.push_back(*lo + int32_t(i));
+    }
+  return d;
+}
+
+// The pixels of a bitmap at the given columns and rows into a new bitmap
+// in memory of as many columns and rows, each band reading the part of its
+// rows that spans the columns (ReadRowBytes); false when memory lacks.
+bool GatherPixels(TIEBitmap& from, const TDistinct& columns, const TDistinct& rowsUsed, TIEBitmap& to) {
+  to.SetMemoryThreshold(INT64_MAX);
+  const auto nc = int32_t(columns.Values.size()), nr = int32_t(rowsUsed.Values.size());
+  if (!to.AllocateForOverwrite(nc, nr, from.GetPixelFormat()) || to.Location() != ieMemory) return false;
+  const int32_t bits = from.GetBitCount();
+  const int32_t first = columns.Values.front(), last = columns.Values.back();
+  const bool contiguous = last - first + 1 == nc;
+  // The span's bytes: whole bytes holding its bits for 1-bit pixels.
+  const int64_t spanStart = int64_t(first) * bits / 8, spanEnd = (int64_t(last) + 1) * bits / 8 + (bits < 8 ? 1 : 0);
+  const int64_t spanBytes = std::min<int64_t>(spanEnd, from.GetRowLen()) - spanStart;
+  std::vector<uint8_t*> targets(static_cast<size_t>(nr));
+  for (int32_t j = 0; j < nr; ++j) targets[size_t(j)] = static_cast<uint8_t*>(to.GetScanline(j));
+  const size_t bytes = size_t(bits / 8);
+  IERunBands(IESplitRows(0, nr, IERowBandCount(), IEMinBandRows(spanBytes, nr)), [&](const TIEBand& b) {
+    std::vector<uint8_t> span(static_cast<size_t>(spanBytes));
+    for (int32_t j = b.FirstRow; j < b.FirstRow + b.RowCount; ++j) {
+      uint8_t* d = targets[size_t(j)];
+      const int32_t y = rowsUsed.Values[size_t(j)];
+      if (contiguous && bits >= 8) {
+        from.ReadRowBytes(y, spanStart, spanBytes, d);
+        continue;
+      }
+      if (!from.ReadRowBytes(y, spanStart, spanBytes, span.data())) continue;
+      if (bits < 8) {
+        std::memset(d, 0, size_t(to.GetRowLen()));
+        for (int32_t i = 0; i < nc; ++i) {
+          const int64_t bit = columns.Values[size_t(i)] - spanStart * 8;
+          if (span[size_t(bit / 8)] & (0x80 >> (bit % 8))) d[i / 8] |= uint8_t(0x80 >> (i % 8));
+        }
+        continue;
+      }
+      for (int32_t i = 0; i < nc; ++i)
+        std::memcpy(d + size_t(i) * bytes, span.data() + size_t(int64_t(columns.Values[size_t(i)]) * bytes - spanStart),
+                    bytes);
+    }
+  });
+  return true;
+}
+
+// A source in the temporary file drawn by nearest pixel: the pixels the area
+// reads (a pixel per destination pixel at most) are gathered into memory,
+// the rows read at once by the bands, and drawn from there by the same row
+// renderer with the maps onto the gathered pixels. False when they cannot
+// be gathered (the renderer then reads the rows one by one).
+bool DrawGathered(TIEBitmap& src, const TIEStretchRowsParams& p, bool alphaVariant, TDestRows& destRows) {
+  TIEBitmap* alpha = p.UseAlpha && src.HasAlphaChannel() ? src.GetAlphaChannel() : nullptr;
+  if (alpha && (alpha->GetWidth() != src.GetWidth() || alpha->GetHeight() != src.GetHeight())) alpha = nullptr;
+  const int32_t sw = src.GetWidth(), sh = src.GetHeight();
+  const int32_t nc = p.LastColumn - p.FirstColumn + 1, nr = p.LastRow - p.FirstRow + 1;
+  if (nc <= 0 || nr <= 0) return true;
+  // The columns and rows read: the maps', or the block path's runs.
+  std::vector<int32_t> columnsUsed(static_cast<size_t>(nc)), rowsUsed;
+  for (int32_t k = 0; k < nc; ++k)
+    columnsUsed[size_t(k)] =
+        p.ColumnMap ? p.ColumnMap[k] : std::clamp(p.FirstColumn - p.DestX + p.SourceX + k, 0, sw - 1);
+  for (int32_t i = 0; i < nr; ++i) {
+    const int32_t sy = p.RowMap ? p.RowMap[i] : p.FirstRow + i - p.DestY + p.SourceY;
+    if (sy >= 0 && sy < sh) rowsUsed.push_back(sy);
+  }
+  if (rowsUsed.empty()) return true;
+  const TDistinct columns = Distinct(columnsUsed), rows = Distinct(rowsUsed);
+  TIEBitmap gathered;
+  if (!GatherPixels(src, columns, rows, gathered)) return false;
+  if (alpha) {
+    auto gatheredAlpha = std::make_unique<TIEBitmap>();
+    if (!GatherPixels(*alpha, columns, rows, *gatheredAlpha)) return false;
+    gathered.AttachAlphaChannel(std::move(gatheredAlpha));
+  }
+  if (src.GetPixelFormat() == ie8p) src.CopyPaletteTo(&gathered);
+  for (int32_t i = 0; i < 4; ++i) gathered.SetChannelOffset(i, src.ChannelOffset(i));
+  gathered.SetDisplayAdjust(src.DisplayAdjust());
+  gathered.SetDisplayContrast(src.DisplayContrast());
+  gathered.SetDisplayGrayMin(src.DisplayGrayMin());
+  gathered.SetDisplayGrayMax(src.DisplayGrayMax());
+  TIEStretchRowsParams q = p;
+  std::vector<int32_t> columnMap, rowMap;
+  if (p.ColumnMap) {
+    columnMap.resize(size_t(nc));
+    for (int32_t k = 0; k < nc; ++k) columnMap[size_t(k)] = columns.Index(p.ColumnMap[k]);
+    q.ColumnMap = columnMap.data();
+  }
+  if (p.RowMap) {
+    rowMap.resize(size_t(nr));
+    for (int32_t i = 0; i < nr; ++i) rowMap[size_t(i)] = rows.Index(p.RowMap[i]);
+    q.RowMap = rowMap.data();
+  }
+  // The block path's runs start at the gathered pixels' first column and row.
+  q.SourceX = p.SourceX - columns.Values.front();
+  q.SourceY = p.SourceY - rows.Values.front();
+  q.SourceRows = nullptr;
+  DrawRows(gathered, q, alphaVariant, false, destRows, TSourceMaps{});
+  return true;
+}
+
 // Runs the row renderer over the area: in row bands on the shared workers
 // when the rows can be reached from any thread, a file-backed destination in
 // bands of locked rows.
 void DrawRows(TIEBitmap& src, const TIEStretchRowsParams& p, bool alphaVariant, bool fileDest, TDestRows& rows,
               const TSourceMaps& maps) {
+  if (!fileDest && src.Location() == ieFile && DrawGathered(src, p, alphaVariant, rows)) return;
   if (!fileDest) {
     // The rows of a memory or platform-bitmap source are taken here, on this
     // thread, for the bands; an ieFile source's rows (views valid until the

@@ -121,16 +121,20 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
   TIEProgressReporter report(progress);
 
   // Rows of both bitmaps are taken here, on the calling thread, when any
-  // thread may use the addresses; otherwise one band reads and writes them
-  // through the buffers' own row access.
+  // thread may use the addresses, and a source in the temporary file is read
+  // by every band for itself, just the rectangle's part of the rows it
+  // needs; otherwise one band reads and writes them through the buffers' own
+  // row access.
   TIEAccessScope readOnly(source, iedRead);
   TIEAccessScope writeOnly(dest, iedWrite);
-  const bool shared = source.Location() != ieFile && dest.Location() != ieFile && !progress;
+  const bool shared = dest.Location() != ieFile && !progress;
+  const bool fileSource = source.Location() == ieFile;
   std::vector<const uint8_t*> srcRows;
   std::vector<uint8_t*> destRows;
   if (shared) {
-    srcRows.resize(size_t(sh));
-    for (int32_t y = 0; y < sh; ++y) srcRows[size_t(y)] = static_cast<const uint8_t*>(source.GetScanline(r.Top + y));
+    if (!fileSource) srcRows.resize(size_t(sh));
+    for (int32_t y = 0; !fileSource && y < sh; ++y)
+      srcRows[size_t(y)] = static_cast<const uint8_t*>(source.GetScanline(r.Top + y));
     destRows.resize(size_t(nr));
     for (int32_t j = 0; j < nr; ++j) destRows[size_t(j)] = static_cast<uint8_t*>(dest.GetScanline(j));
   }
@@ -142,14 +146,24 @@ void FastLinearPart(TIEBitmap& source, const TRect& r, int32_t dw, int32_t dh, c
     std::vector<uint8_t> zeros;
     std::unique_ptr<TSourceRows> rows;
     if (!shared) rows = std::make_unique<TSourceRows>(source);
+    // The rectangle's part of a row of a source in the temporary file (with
+    // room after it for the widest load of the row pass).
+    std::vector<uint8_t> part(shared && fileSource ? size_t(sw) * size_t(channels) + 64 : 0);
     // The horizontal pass of source row y into w.
     const auto makeRow = [&](int32_t y, uint8_t* w) {
-      const uint8_t* s = shared ? srcRows[size_t(y)] : rows->Row(r.Top + y);
+      const size_t left = size_t(r.Left) * size_t(channels);
+      const uint8_t* s = nullptr;
+      if (!shared)
+        s = rows->Row(r.Top + y) + left;
+      else if (!fileSource)
+        s = srcRows[size_t(y)] ? srcRows[size_t(y)] + left : nullptr;
+      else if (source.ReadRowBytes(r.Top + y, int64_t(left), int64_t(sw) * channels, part.data()))
+        s = part.data();
       if (!s) {
         zeros.assign(size_t(source.GetRowLen()), 0);
         s = zeros.data();
       }
-      IEFastLinearRow(s + size_t(r.Left) * size_t(channels), w, cols, sums);
+      IEFastLinearRow(s, w, cols, sums);
     };
     const auto destRow = [&](int32_t j) {
       return shared ? destRows[size_t(j - j0)] : static_cast<uint8_t*>(dest.GetScanline(j - j0));

@@ -1323,7 +1323,8 @@ void TIFFDecodePage(TIEBitmap& bitmap, TTIFFVars& vars, TStream& stream, int64_t
   // The page's JPEG blocks add their warnings here, as a JPEG file's own.
   if (p.io) JpegClearWarnings(*p.io);
   {
-    TIEAccessScope access(bitmap, iedWrite);
+    // Tiles, and pictures placed in blocks, write parts of rows: the rest of a row must be read, not made up.
+    TIEAccessScope access(bitmap, iedRead | iedWrite);
     const bool oldJpeg = (v.Compression == 6 || (v.JPEGInterchangeFormat != 0 && v.Compression != 5)) && v.JPEGProc < 2;
     if (oldJpeg) {
       TIFFDecodeOldJPEG(p, isExifThumb);

@@ -61,6 +61,10 @@ int64_t FileWritePositioned(int handle, const void* data, size_t count, int64_t 
 
 TFileWriteProc FileReplaceWriter = FileWritePositioned;
 
+int64_t FileReadPositioned(int handle, void* data, size_t count, int64_t offset) {
+  return int64_t(::pread(handle, data, count, off_t(offset)));
+}
+
 int FileSetAttribute(int handle, const char* name, const void* value, size_t size) {
   return ::fsetxattr(handle, name, value, size, 0);
 }

@@ -56,6 +56,10 @@ std::string FileResolveLinks(const std::string& fileName);
 // ends the process halfway.
 using TFileWriteProc = int64_t (*)(int handle, const void* data, size_t count, int64_t offset);
 int64_t FileWritePositioned(int handle, const void* data, size_t count, int64_t offset);
+// Reads up to count bytes at offset of an open file without moving its
+// position (so that several threads may read one file at once); answers how
+// many it read, 0 at the end, or -1 with errno set.
+int64_t FileReadPositioned(int handle, void* data, size_t count, int64_t offset);
 extern TFileWriteProc FileReplaceWriter;
 
 // Which file, as it stood when it was looked at: the file itself (its device

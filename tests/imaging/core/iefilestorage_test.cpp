@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <thread>
+#include <vector>
 
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/support/imaging/file_buffer_io.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
@@ -156,6 +160,106 @@ TEST_F(TIEFileBufferTest, CopyToMovesTheRangeBetweenStores) {
   EXPECT_EQ(Bytes(z, 16), std::string(16, '\0'));
   c.ReleaseView(z);
   EXPECT_EQ(FilesInFolder(), 0u);
+}
+
+// A store of 64 records of 1000 bytes behind a cache of 16 KiB: blocks of
+// one group of 4 records (the block target being 1 KiB), four of them cached.
+class TIEFileBufferCache : public TempFolderTest {
+protected:
+  static constexpr int64_t kRecord = 1000, kRecords = 64, kSize = kRecord * kRecords, kBlock = 4 * kRecord;
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ASSERT_TRUE(buffer_.AllocateFile("IMG", true, kSize));
+    buffer_.SetRecordLayout(kRecord, 4);
+  }
+  // Writes the byte at position p of record r through views of `part` bytes,
+  // column by column of a band of 16 records at a time, as the rows of tiles
+  // are written.
+  void WriteInTiles(int64_t part, uint8_t seed) {
+    for (int64_t band = 0; band < kRecords; band += 16)
+      for (int64_t x = 0; x < kRecord; x += part)
+        for (int64_t r = band; r < band + 16; ++r) {
+          auto* v = static_cast<uint8_t*>(buffer_.GetView(ieViewRead | ieViewWrite, part, r * kRecord + x));
+          for (int64_t i = 0; i < part; ++i) v[i] = uint8_t(seed + r * 7 + (x + i) * 3);
+          buffer_.ReleaseView(v);
+        }
+  }
+  // Records from .. to - 1 hold what WriteInTiles wrote with seed.
+  ::testing::AssertionResult Holds(uint8_t seed, int64_t from = 0, int64_t to = kRecords) {
+    std::vector<uint8_t> all(static_cast<size_t>(kSize));
+    buffer_.ReadAt(0, all.data(), kSize);
+    for (int64_t r = from; r < to; ++r)
+      for (int64_t x = 0; x < kRecord; ++x)
+        if (all[size_t(r * kRecord + x)] != uint8_t(seed + r * 7 + x * 3))
+          return ::testing::AssertionFailure() << "byte " << x << " of record " << r;
+    return ::testing::AssertionSuccess();
+  }
+
+  TValueScope<int64_t> cacheSize_{IEFileCacheBytes, 16384};
+  TIEFileBuffer buffer_;
+};
+
+TEST_F(TIEFileBufferCache, ViewsOfSmallPartsWriteEachBlockOnceAndReadNothingNeverWritten) {
+  testsupport::FileBufferTraffic traffic;
+  WriteInTiles(125, 1);
+  buffer_.Flush();
+  // A band of 16 records fits the cache: every block goes to the file once.
+  EXPECT_EQ(traffic.Written(), kSize);
+  EXPECT_EQ(traffic.Read(), 0);
+  EXPECT_TRUE(Holds(1));
+  // A band past the cache: its blocks are read back and written again.
+  traffic.Reset();
+  {
+    TValueScope<int64_t> smaller(IEFileCacheBytes, 2 * kBlock);
+    WriteInTiles(500, 2);
+    buffer_.Flush();
+  }
+  EXPECT_GT(traffic.Read(), 0);
+  EXPECT_TRUE(Holds(2));
+  // Several threads read at once while nothing writes.
+  std::vector<std::thread> readers;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t)
+    readers.emplace_back([&, t] {
+      std::vector<uint8_t> record(static_cast<size_t>(kRecord));
+      for (int64_t r = t; r < kRecords; r += 4) {
+        buffer_.ReadAt(r * kRecord, record.data(), kRecord);
+        for (int64_t x = 0; x < kRecord; ++x) wrong[size_t(t)] += record[size_t(x)] != uint8_t(2 + r * 7 + x * 3);
+      }
+    });
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+TEST_F(TIEFileBufferCache, AFailedWriteBackIsReportedAndLosesNothing) {
+  testsupport::FileBufferTraffic traffic;
+  traffic.SetDiskFull(true);
+  // The cache fills up; the view that needs a block evicted raises the disk's failure.
+  EXPECT_THROW(WriteInTiles(1000, 3), EWriteError);
+  EXPECT_THROW(buffer_.Flush(), EWriteError);
+  // The band written before the failure waits in the cache for a disk with room.
+  EXPECT_TRUE(Holds(3, 0, 16));
+  traffic.SetDiskFull(false);
+  buffer_.Flush();
+  EXPECT_EQ(traffic.Written(), 16 * kRecord);
+  EXPECT_TRUE(Holds(3, 0, 16));
+  EXPECT_EQ(FilesInFolder(), 0u);
+}
+
+TEST_F(TIEFileBufferCache, AFillTakesAtOnceAndWritesNothing) {
+  WriteInTiles(250, 4);
+  testsupport::FileBufferTraffic traffic;
+  buffer_.Fill(0x5A);
+  auto* v = static_cast<uint8_t*>(buffer_.GetView(ieViewRead | ieViewWrite, 10, 5 * kRecord));
+  EXPECT_EQ(Bytes(v, 10), std::string(10, '\x5A'));
+  std::memcpy(v, "0123456789", 10);
+  buffer_.ReleaseView(v);
+  std::vector<uint8_t> all(static_cast<size_t>(kSize));
+  buffer_.ReadAt(0, all.data(), kSize);
+  for (int64_t i = 0; i < kSize; ++i)
+    ASSERT_EQ(all[size_t(i)], i >= 5 * kRecord && i < 5 * kRecord + 10 ? uint8_t('0' + i - 5 * kRecord) : 0x5A) << i;
+  EXPECT_EQ(traffic.Written(), 0);
+  EXPECT_EQ(traffic.Read(), 0);
 }
 
 TEST(IEGetPhysicalMemory, TotalAndAvailable) {

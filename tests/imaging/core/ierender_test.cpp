@@ -14,10 +14,13 @@
 
 #include "imaging/core/ieblend.h"
 #include "imaging/core/ieconvert.h"
+#include "imaging/core/iefastlinear.h"
 #include "imaging/core/ieglobals.h"
 #include "imaging/core/iepixels.h"
 #include "imaging/core/ieresample.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/vcl/graphics.h"
+#include "tests/support/imaging/file_buffer_io.h"
 #include "tests/support/imaging/raster_bitmap.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/scoped_env.h"
@@ -526,6 +529,204 @@ TEST_F(FileRenderTest, FileBackedBuffersDrawLikeMemoryOnes) {
     ASSERT_EQ(fileOut.Location(), ieFile);
     EXPECT_TRUE(SamePixels(fileOut, *memDst)) << "operation " << int(op);
   }
+}
+
+// A photograph-like picture: gradients under a little noise, and dark bars
+// with sharp edges.
+std::unique_ptr<TIEBitmap> Photo(int32_t w, int32_t h) {
+  auto b = TIEBitmap::CreateSized(w, h, ie24RGB);
+  uint32_t seed = 7;
+  for (int32_t y = 0; y < h; ++y) {
+    auto* row = static_cast<TRGB*>(b->GetScanline(y));
+    for (int32_t x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int noise = int(seed >> 29) - 4;
+      const bool bar = (x / 97) % 5 == 0 || (y / 61) % 7 == 0;
+      row[x] = TRGB{uint8_t(std::clamp(x * 255 / w + noise, 0, 255)), uint8_t(std::clamp(y * 255 / h + noise, 0, 255)),
+                    uint8_t(bar ? 20 : 200)};
+    }
+  }
+  return b;
+}
+
+// The same picture in memory and in the temporary file, behind a cache of
+// 1 MiB (the file's blocks of 8 rows): most of its rows have been written
+// to the file.
+class ReducedCopyTest : public FileRenderTest {
+protected:
+  static constexpr int32_t kW = 2048, kH = 1536;
+  void SetUp() override {
+    FileRenderTest::SetUp();
+    memory_ = Photo(kW, kH);
+    file_.SetMemoryThreshold(0);
+    file_.Assign(memory_.get());
+    ASSERT_EQ(file_.Location(), ieFile);
+  }
+  // Both drawn into 100 x 75 (with rfFastLinear: the view's antialias).
+  void DrawBoth(TIEBitmap& fromMemory, TIEBitmap& fromFile, const Geometry& g, TResampleFilter f = rfFastLinear) {
+    for (TIEBitmap* out : {&fromMemory, &fromFile}) {
+      out->Allocate(100, 75, ie24RGB);
+      out->Fill(0);
+    }
+    Render(*memory_, fromMemory, g, 255, 0, nullptr, false, true, f);
+    traffic_.Reset();
+    Render(file_, fromFile, g, 255, 0, nullptr, false, true, f);
+  }
+
+  TValueScope<int64_t> cache_{IEFileCacheBytes, int64_t(1) << 20};
+  std::unique_ptr<TIEBitmap> memory_;
+  TIEBitmap file_;
+  testsupport::FileBufferTraffic traffic_;
+};
+
+// Each pixel drawn from a reduced copy is a mean of picture pixels whose box
+// lies within `factor` pixels of the box the filter takes on the picture
+// itself: it stays between the least and greatest channel there.
+::testing::AssertionResult WithinTheBoxes(TIEBitmap& picture, TIEBitmap& drawn, const Geometry& g, int32_t factor) {
+  const std::vector<TIEFastLinearStep> cols = IEFastLinearSteps(g.ws, g.wd, true),
+                                       rows = IEFastLinearSteps(g.hs, g.hd, false);
+  for (int32_t j = 0; j < g.hd; ++j)
+    for (int32_t i = 0; i < g.wd; ++i) {
+      const TRGB d = drawn.GetPixel24(g.xd + i, g.yd + j);
+      const uint8_t got[3] = {d.b, d.g, d.r};
+      int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+      const int32_t x0 = std::max(g.xs + cols[size_t(i)].left - factor, 0);
+      const int32_t x1 = std::min(g.xs + cols[size_t(i)].boxEnd + factor, picture.GetWidth() - 1);
+      const int32_t y0 = std::max(g.ys + rows[size_t(j)].left - factor, 0);
+      const int32_t y1 = std::min(g.ys + rows[size_t(j)].boxEnd + factor, picture.GetHeight() - 1);
+      for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x) {
+          const TRGB p = picture.GetPixel24(x, y);
+          const uint8_t c[3] = {p.b, p.g, p.r};
+          for (int k = 0; k < 3; ++k) lo[k] = std::min<int>(lo[k], c[k]), hi[k] = std::max<int>(hi[k], c[k]);
+        }
+      for (int k = 0; k < 3; ++k)
+        if (got[k] < lo[k] - 1 || got[k] > hi[k] + 1)
+          return ::testing::AssertionFailure() << "pixel (" << i << ", " << j << ") channel " << k << " is "
+                                               << int(got[k]) << ", outside " << lo[k] << ".." << hi[k];
+    }
+  return ::testing::AssertionSuccess();
+}
+
+double MeanDifference(TIEBitmap& a, TIEBitmap& b) {
+  double sum = 0;
+  for (int32_t y = 0; y < a.GetHeight(); ++y) {
+    const auto* p = static_cast<const uint8_t*>(a.GetScanline(y));
+    const auto* q = static_cast<const uint8_t*>(b.GetScanline(y));
+    for (int32_t x = 0; x < a.GetWidth() * 3; ++x) sum += std::abs(int(p[x]) - int(q[x]));
+  }
+  return sum / (double(a.GetWidth()) * a.GetHeight() * 3);
+}
+
+// Fitted (at about a twentieth), the picture in the temporary file is drawn
+// from its copy reduced by 4, made as its rows went to the file: nothing is
+// read from the file, and each pixel stays within the filter's boxes of the
+// picture, close to the drawing from memory. A change to the picture shows
+// in the next drawing, which reads no more than the rows changed.
+TEST_F(ReducedCopyTest, AFittedDrawingComesFromTheReducedCopyAndFollowsEveryChange) {
+  ASSERT_EQ(file_.ReducedCopyFactor(100.0 / kW), 4);
+  ASSERT_EQ(file_.ReducedCopyFactor(200.0 / kW), 0);  // a tenth: too close for a copy by 4
+  const Geometry fit{0, 0, 100, 75, 0, 0, kW, kH};
+  TIEBitmap fromMemory, fromFile;
+  DrawBoth(fromMemory, fromFile, fit);
+  EXPECT_EQ(traffic_.Read(), 0);
+  EXPECT_TRUE(WithinTheBoxes(*memory_, fromFile, fit, 4));
+  EXPECT_LT(MeanDifference(fromMemory, fromFile), 1.0);
+  EXPECT_FALSE(SamePixels(fromMemory, fromFile));  // the copy's boxes are not the filter's
+
+  // A band of rows changed (a processing step's writes), then the whole picture (Assign, a fill).
+  const TRGB red{0, 0, 250};
+  for (TIEBitmap* b : {memory_.get(), &file_}) b->FillRect(300, 400, 1700, 700, double(0x0000FA));
+  DrawBoth(fromMemory, fromFile, fit);
+  EXPECT_LE(traffic_.Read(), int64_t(301 + 8) * file_.GetRowLen());
+  EXPECT_TRUE(WithinTheBoxes(*memory_, fromFile, fit, 4));
+  for (int32_t y = 21; y <= 33; ++y)
+    for (int32_t x = 16; x <= 82; ++x) ASSERT_EQ(fromFile.GetPixel24(x, y), red) << x << "," << y;
+  auto other = Random24(kW, kH, 5);
+  file_.Assign(other.get());
+  memory_ = std::move(other);
+  DrawBoth(fromMemory, fromFile, fit);
+  EXPECT_TRUE(WithinTheBoxes(*memory_, fromFile, fit, 4));
+  // A copy from file to file takes the reduced copies with the pixels.
+  TIEBitmap copy, fromCopy;
+  copy.SetMemoryThreshold(0);
+  copy.Assign(&file_);
+  ASSERT_EQ(copy.Location(), ieFile);
+  fromCopy.Allocate(100, 75, ie24RGB);
+  fromCopy.Fill(0);
+  traffic_.Reset();
+  Render(copy, fromCopy, fit, 255, 0, nullptr, false, true, rfFastLinear);
+  EXPECT_EQ(traffic_.Read(), 0);
+  EXPECT_TRUE(SamePixels(fromCopy, fromFile));
+  // A wider canvas (Resize): the new columns show their fill.
+  for (TIEBitmap* b : {memory_.get(), &file_}) b->Resize(kW + 512, kH, double(0x00FF00), 255, 0, 0);
+  ASSERT_EQ(file_.Location(), ieFile);
+  const Geometry wide{0, 0, 100, 75, 0, 0, kW + 512, kH};
+  ASSERT_EQ(file_.ReducedCopyFactor(75.0 / kH), 4);
+  DrawBoth(fromMemory, fromFile, wide);
+  EXPECT_TRUE(WithinTheBoxes(*memory_, fromFile, wide, 4));
+  for (int32_t y = 0; y < 75; ++y) ASSERT_EQ(fromFile.GetPixel24(90, y), (TRGB{0, 0xFF, 0})) << y;
+  file_.Fill(double(0x102030));
+  fromFile.Fill(0);
+  Render(file_, fromFile, fit, 255, 0, nullptr, false, true, rfFastLinear);
+  for (int32_t y = 0; y < 75; ++y)
+    for (int32_t x = 0; x < 100; ++x) ASSERT_EQ(fromFile.GetPixel24(x, y), (TRGB{0x10, 0x20, 0x30})) << x << "," << y;
+}
+
+// A picture with alpha in the temporary file draws over what lies below by
+// the alpha channel's copy of the same reduction.
+TEST_F(ReducedCopyTest, TheAlphaChannelsReducedCopyGoesWithThePictures) {
+  IEDefaultMemoryThreshold = 0;  // the alpha channel too goes to the file
+  for (TIEBitmap* b : {memory_.get(), &file_}) {
+    TIEBitmap* alpha = b->GetAlphaChannel();
+    alpha->Fill(255);
+    alpha->FillRect(500, 300, 1500, 1100, 0);
+    alpha->SetFullyOpaque(false);
+  }
+  ASSERT_EQ(file_.GetAlphaChannel()->Location(), ieFile);
+  const Geometry fit{0, 0, 100, 75, 0, 0, kW, kH};
+  TIEBitmap fromMemory, fromFile;
+  DrawBoth(fromMemory, fromFile, fit);
+  EXPECT_EQ(traffic_.Read(), 0);
+  EXPECT_LT(MeanDifference(fromMemory, fromFile), 1.0);
+  // The transparent rectangle shows the black below, the rest the picture.
+  for (int32_t y = 16; y <= 52; ++y)
+    for (int32_t x = 26; x <= 71; ++x) ASSERT_EQ(fromFile.GetPixel24(x, y), TRGB{}) << x << "," << y;
+  EXPECT_FALSE(fromFile.GetPixel24(10, 10) == TRGB{});
+  EXPECT_FALSE(file_.ReducedCopy(4)->HasAlphaChannel());  // lent for the drawing only
+}
+
+// Less reduced, or by nearest pixel, the picture in the temporary file is
+// drawn from its rows as the picture in memory is, byte for byte, reading
+// only the rectangle drawn.
+TEST_F(ReducedCopyTest, CloserViewsReadOnlyTheRectangleDrawnAndDrawAsFromMemory) {
+  const int64_t row = int64_t(kW) * 3;
+  const struct {
+    const char* name;
+    Geometry g;
+    TResampleFilter filter;
+    int64_t mostRead;
+  } cases[] = {
+      {"a part at a tenth", {2, 3, 90, 70, 100, 200, 900, 700}, rfFastLinear, 700 * 900 * 3},
+      {"a part at half size", {5, 5, 90, 70, 900, 600, 180, 140}, rfFastLinear, 140 * 180 * 3},
+      {"a part enlarged", {0, 0, 100, 75, 1000, 1000, 50, 40}, rfFastLinear, 40 * 50 * 3},
+      {"a part 1:1", {0, 0, 100, 75, 1200, 300, 100, 75}, rfNone, 75 * 100 * 3},
+      {"fitted, nearest", {0, 0, 100, 75, 0, 0, kW, kH}, rfNone, 75 * row},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIEBitmap fromMemory, fromFile;
+    DrawBoth(fromMemory, fromFile, c.g, c.filter);
+    EXPECT_TRUE(SamePixels(fromMemory, fromFile));
+    EXPECT_LE(traffic_.Read(), c.mostRead);
+  }
+  // Another filter much reduced also takes the reduced copy, within its kernel's reach (a twentieth's 20 pixels).
+  const Geometry fit{0, 0, 100, 75, 0, 0, kW, kH};
+  TIEBitmap fromMemory, fromFile;
+  DrawBoth(fromMemory, fromFile, fit, rfTriangle);
+  EXPECT_EQ(traffic_.Read(), 0);
+  EXPECT_TRUE(WithinTheBoxes(*memory_, fromFile, fit, 4 + 21));
+  EXPECT_LT(MeanDifference(fromMemory, fromFile), 1.0);
 }
 
 TEST_F(RenderTest, StretchRectToCopiesAndSetsAlpha) {

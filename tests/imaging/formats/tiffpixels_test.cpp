@@ -18,9 +18,12 @@
 #include "imaging/io/ieregistry.h"
 #include "imaging/io/ioparams.h"
 #include "imaging/io/vovideriocomp.h"
+#include "platform/rtl/scopeexit.h"
+#include "tests/support/imaging/file_buffer_io.h"
 #include "tests/support/imaging/lab_formula.h"
 #include "tests/support/jpeg_oracle.h"
 #include "tests/support/pil_oracle.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -398,6 +401,77 @@ TEST(TiffPixels, EveryLayoutLoadsAsTheIndependentTruthHasIt) {
                                                                               << pil[i].bitsPerSample;
     }
   }
+}
+
+// Pages read into a bitmap whose pixels go to the temporary file (its memory
+// threshold 0) behind a cache of a few blocks of 4 rows: each byte of the
+// buffer goes to the file about once, the rows of a band of tiles included,
+// and the pixels are those of the page read into memory.
+TEST(TiffPixels, APageInTheTemporaryFileIsWrittenOnceWithThePixelsOfOneInMemory) {
+  testsupport::TempDir tmp;
+  ScopedEnv env;
+  env.Set("TMPDIR", tmp.Path().string());
+  // Blocks of one group of 4 rows of these 37-pixel pages, 4 of them in the
+  // cache: the 16 rows of a band of tiles.
+  const TValueScope<int64_t> cache(IEFileCacheBytes, 4 * 4 * 112);
+  for (const char* file : {"rgb8_strips5.tif", "rgb8_tiles_zip.tif", "rgb8_tiles_lzw_pred.tif", "grey8_tiles.tif",
+                           "rgba8_tiles_zip.tif", "palette8_tiles_packbits.tif", "bilevel_g4_tiles.tif"}) {
+    SCOPED_TRACE(file);
+    TIEBitmap inMemory, inFile;
+    auto memoryIO = TVovidErIO::CreateFromBitmap(&inMemory);
+    memoryIO->LoadFromFile(Fixture(file).string());
+    ASSERT_FALSE(memoryIO->Aborting());
+    inFile.SetMemoryThreshold(0);
+    testsupport::FileBufferTraffic traffic;
+    auto fileIO = TVovidErIO::CreateFromBitmap(&inFile);
+    fileIO->LoadFromFile(Fixture(file).string());
+    ASSERT_FALSE(fileIO->Aborting());
+    ASSERT_EQ(inFile.Location(), ieFile);
+    const int64_t buffer = int64_t(inFile.GetRowLen()) * inFile.GetHeight();
+    EXPECT_LE(traffic.Written(), buffer * 13 / 10) << "of a buffer of " << buffer;
+    ASSERT_EQ(inFile.GetPixelFormat(), inMemory.GetPixelFormat());
+    ASSERT_EQ(inFile.GetWidth(), inMemory.GetWidth());
+    ASSERT_EQ(inFile.GetHeight(), inMemory.GetHeight());
+    const size_t bytes = size_t((int64_t(inFile.GetWidth()) * inFile.GetBitCount() + 7) / 8);
+    for (int32_t y = 0; y < inFile.GetHeight(); ++y) {
+      const std::vector<uint8_t> row(static_cast<const uint8_t*>(inMemory.GetScanline(y)),
+                                     static_cast<const uint8_t*>(inMemory.GetScanline(y)) + bytes);
+      {
+        const auto* f = static_cast<const uint8_t*>(inFile.GetScanline(y));
+        std::string d;
+        for (size_t i = 0; i < bytes; ++i) d += std::to_string(f[i]) + "/" + std::to_string(row[i]) + " ";
+        ASSERT_EQ(std::memcmp(inFile.GetScanline(y), row.data(), bytes), 0) << "row " << y << " " << d;
+      }
+    }
+    ASSERT_EQ(inFile.HasAlphaChannel(), inMemory.HasAlphaChannel());
+    if (inMemory.HasAlphaChannel())
+      for (int32_t y = 0; y < inFile.GetHeight(); ++y)
+        for (int32_t x = 0; x < inFile.GetWidth(); ++x)
+          ASSERT_EQ(inFile.GetAlphaChannel()->GetPixelByte(x, y), inMemory.GetAlphaChannel()->GetPixelByte(x, y));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
+}
+
+// A disk that fills up while a page goes to the temporary file: the load
+// fails with the write's error (the component raises what stopped it),
+// says so, and leaves nothing in the temporary folder.
+TEST(TiffPixels, APageWhoseTemporaryFileCannotBeWrittenFailsTheLoad) {
+  testsupport::TempDir tmp;
+  ScopedEnv env;
+  env.Set("TMPDIR", tmp.Path().string());
+  const TValueScope<int64_t> cache(IEFileCacheBytes, 4 * 4 * 112);
+  for (const char* file : {"rgb8_strips5.tif", "rgb8_tiles_zip.tif"}) {
+    SCOPED_TRACE(file);
+    TIEBitmap inFile;
+    inFile.SetMemoryThreshold(0);
+    testsupport::FileBufferTraffic traffic;
+    traffic.SetDiskFull(true);
+    auto io = TVovidErIO::CreateFromBitmap(&inFile);
+    EXPECT_THROW(io->LoadFromFile(Fixture(file).string()), EWriteError);
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_FALSE(io->AbortMessage().empty());
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
 }
 
 }  // namespace
