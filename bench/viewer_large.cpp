@@ -10,9 +10,9 @@
 //
 // The viewer runs as the program does (the viewer driver's start-up, on a
 // headless screen of 1920 x 1080, fast mode and antialias on: its defaults).
-// Each iteration, in one process, one road after the other, each iteration
-// starting one road later than the one before (counters: medians of the
-// iterations):
+// Each iteration, in one process, one road after the other: the temporary
+// file first, then the others, each iteration starting one road later than
+// the one before (counters: medians of the iterations):
 //   memory ms     a TVovidErIO's LoadFromFile into a TIEBitmap of the
 //                 library's own choice of location (in memory, by the
 //                 threshold), then freed
@@ -30,10 +30,7 @@
 //                 the same of platform / memory and file / memory
 //   ... peak MB   the most memory resident during each road
 // DUPLEXION_LARGE_ROADS names the roads to run, of "memory", "platform",
-// "file" and "shown" (all when unset); a road left out reports 0. The file
-// road writes the whole picture to the temporary folder: on a machine short
-// of memory its dirty pages slow the road after it by seconds, hence the
-// turns.
+// "file" and "shown" (all when unset); a road left out reports 0.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -201,25 +198,34 @@ void BM_LargePictureShown(benchmark::State& state) {
     main->LoadImage(fx.tiny.string());
     driver.Pump();
   };
-  // Each iteration starts one road later, so that no road always follows the
-  // same one: what a road leaves behind (freed huge pages, a temporary file
-  // in the page cache) is then no one road's gain or loss.
+  // A host that takes back what a virtual machine leaves free for a few
+  // seconds makes memory cost far more at its first touch then than memory
+  // just freed, and the temporary-file road holds no pixels of its own: it
+  // goes first, and a block of the picture's size is touched after it,
+  // untimed, so that each road in memory starts where the one before it
+  // freed its pixels. Those roads take turns at going first.
   std::vector<std::pair<Road*, std::function<void()>>> roads;
   if (Runs("memory")) roads.emplace_back(&memory, [&] { alone(memory, "memory", [](TIEBitmap&) {}); });
   if (Runs("platform"))
     roads.emplace_back(&platform,
                        [&] { alone(platform, "a platform bitmap", [](TIEBitmap& b) { b.SetLocation(ieTBitmap); }); });
-  if (Runs("file"))
-    roads.emplace_back(&file, [&] { alone(file, "a temporary file", [](TIEBitmap& b) { b.SetMemoryThreshold(1); }); });
   if (Runs("shown")) roads.emplace_back(&shown, inViewer);
+  std::unique_ptr<TVovidErIO> header = TVovidErIO::CreateFromBitmap(nullptr);
+  header->ParamsFromFile(fx.file.string());
+  const int32_t w = header->Params().Width, h = header->Params().Height;
   size_t first = 0;
   for (auto _ : state) {
+    if (Runs("file")) alone(file, "a temporary file", [](TIEBitmap& b) { b.SetMemoryThreshold(1); });
+    {
+      TIEBitmap touched;
+      if (touched.Allocate(w, h, ie24RGB)) touched.Fill(0);
+    }
     for (size_t i = 0; i < roads.size() && failure.empty(); ++i) roads[(first + i) % roads.size()].second();
     if (!failure.empty()) {
       state.SkipWithError(failure.c_str());
       return;
     }
-    const Road& timed = Runs("shown") ? shown : *roads.front().first;
+    const Road& timed = Runs("shown") ? shown : roads.empty() ? file : *roads.front().first;
     state.SetIterationTime(timed.ms.empty() ? 0 : timed.ms.back() / 1000);
     ++first;
   }
