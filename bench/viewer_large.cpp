@@ -25,12 +25,18 @@
 //                 one pixel is opened so that the big one's memory goes
 //   platform shown 1 when the viewer kept the picture in a platform bitmap
 //                 (legacy mode), 0 when in the library's own buffers
+//   shown width   the width of the picture the view holds: a JPEG's in
+//                 fast mode is decoded at the scale-down that covers the
+//                 screen, so its shown road decodes far fewer pixels than
+//                 the library's full-size load
 //   median ratio  the median of the iterations' own shown / memory
 //                 (target: at most 1.5); "platform ratio" and "file ratio"
 //                 the same of platform / memory and file / memory
 //   ... peak MB   the most memory resident during each road
-// DUPLEXION_LARGE_ROADS names the roads to run, of "memory", "platform",
-// "file" and "shown" (all when unset); a road left out reports 0.
+// DUPLEXION_LARGE_FAST=0 turns fast mode off, so that a JPEG is shown at
+// its full size too. DUPLEXION_LARGE_ROADS names the roads to run, of
+// "memory", "platform", "file" and "shown" (all when unset); a road left out
+// reports 0.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -157,6 +163,17 @@ int32_t LoadAlone(const fs::path& file, Road& road, const std::function<void(TIE
   return width;
 }
 
+// Whether the view's layer holds the picture of `width`: whole, or (a JPEG
+// in fast mode) decoded at a scale of 1/2, 1/4 or 1/8, as a JPEG decoder
+// rounds it; any width when the library's load was not timed.
+bool ShownWidth(int32_t shown, int32_t width) {
+  if (shown <= 0) return false;
+  if (width <= 0) return true;
+  for (int32_t scale : {1, 2, 4, 8})
+    if (shown == (width + scale - 1) / scale) return true;
+  return false;
+}
+
 // The median of the iterations' own ratios of one road to another.
 double MedianRatio(const Road& road, const Road& reference) {
   std::vector<double> ratios;
@@ -172,11 +189,14 @@ void BM_LargePictureShown(benchmark::State& state) {
   }
   ViewerDriverOptions o;
   o.screen = {1920, 1080};
+  if (const char* fast = std::getenv("DUPLEXION_LARGE_FAST"); fast && std::string(fast) == "0")
+    o.settings = "[Default]\r\nFastMode=0\r\nAntialias=1\r\n";
   ViewerDriver driver(std::move(o));
   TViewerMain* main = driver.Main();
   display::HeadlessBackend* display = driver.Display();
   Road memory{"memory"}, platform{"platform"}, file{"file"}, shown{"shown"};
   bool platformShown = false;
+  int32_t shownWidth = 0;
   std::string failure;
   int32_t width = 0;  // the picture's, as the library loaded it
   const auto alone = [&](Road& road, const char* where, const std::function<void(TIEBitmap&)>& prepare) {
@@ -192,8 +212,8 @@ void BM_LargePictureShown(benchmark::State& state) {
     shown.ms.push_back(Ms(Clock::now() - t0));
     shown.peakMB = std::max(shown.peakMB, double(PeakResidentMemory()) / kMiB);
     TIEBitmap* layer = main->VovidErView1->GetLayer(0)->Bitmap;
-    if (layer->GetWidth() <= 0 || (width > 0 && layer->GetWidth() != width))
-      failure = "the viewer did not show the picture";
+    if (!ShownWidth(layer->GetWidth(), width)) failure = "the viewer did not show the picture";
+    shownWidth = layer->GetWidth();
     platformShown = layer->Location() == ieTBitmap;
     main->LoadImage(fx.tiny.string());
     driver.Pump();
@@ -237,6 +257,7 @@ void BM_LargePictureShown(benchmark::State& state) {
   state.counters["platform ratio"] = MedianRatio(platform, memory);
   state.counters["file ratio"] = MedianRatio(file, memory);
   state.counters["platform shown"] = platformShown ? 1 : 0;
+  state.counters["shown width"] = shownWidth;
   driver.Close();
 }
 
