@@ -442,8 +442,9 @@ public:
   void SetSizeForOverwrite(int32_t width, int32_t height);
   // A new image of this size whose bytes are all 0 (black, or the first
   // colour of a palette), even at the same size; no pixels are kept. Fresh
-  // memory is zero already, so a large image is not touched here, where
-  // SetSize paints every page of it white.
+  // memory comes zeroed, so a large new image is not written here (only
+  // storage kept from a freed bitmap is cleared), where SetSize paints every
+  // page of it white.
   void SetSizeZeroed(int32_t width, int32_t height);
 
   TPixelFormat PixelFormat();
