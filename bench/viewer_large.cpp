@@ -1,24 +1,42 @@
 // A picture past 2 GiB shown by the viewer, against the image library alone
-// loading the same file.
+// loading the same file into each place a buffer may keep its pixels.
 //
 // The fixture, made once by Pillow (python3-pil): a 27000 x 27000 RGB TIFF
 // in Deflate strips, photograph-like (gradients under noise), 2.19 GB as
 // 24-bit rows and about 0.9 GB on disk, in a folder on a local disk. Another
 // file may be named instead in DUPLEXION_LARGE_PICTURE (a 30000 x 30000
-// page, say, or a PNG). Pillow takes about a minute and 3 GB to make it.
+// page, say, or a PNG or a JPEG). Pillow takes about a minute and 3 GB to
+// make it.
 //
 // The viewer runs as the program does (the viewer driver's start-up, on a
 // headless screen of 1920 x 1080, fast mode and antialias on: its defaults).
-// Each iteration, in one process (counters: medians of the iterations):
-//   library ms    a TVovidErIO's LoadFromFile into a TIEBitmap of the
+// Each iteration, in one process, one road after the other: the temporary
+// file first, then the others, each iteration starting one road later than
+// the one before (counters: medians of the iterations):
+//   memory ms     a TVovidErIO's LoadFromFile into a TIEBitmap of the
 //                 library's own choice of location (in memory, by the
 //                 threshold), then freed
+//   platform ms   the same into a TIEBitmap kept in a platform bitmap
+//                 (ieTBitmap, the view's legacy mode)
+//   file ms       the same into a TIEBitmap whose memory threshold is one
+//                 byte, so that its pixels go to a temporary file (ieFile)
 //   shown ms      the main window's LoadImage to its first present (the
 //                 view then shows the picture fitted), then a picture of
-//                 one pixel is opened so that the big one's memory goes
-//   median ratio  the median of the iterations' own shown / library
-//                 (target: at most 1.5)
-//   library peak MB, shown peak MB  the most memory resident during each
+//                 one pixel is opened so that the big one's memory is freed
+//   platform shown 1 when the viewer kept the picture in a platform bitmap
+//                 (legacy mode), 0 when in the library's own buffers
+//   shown width   the width of the picture the view holds: a JPEG's in
+//                 fast mode is decoded at the scale-down that covers the
+//                 screen, so its shown road decodes far fewer pixels than
+//                 the library's full-size load
+//   median ratio  the median of the iterations' own shown / memory
+//                 (target: at most 1.5); "platform ratio" and "file ratio"
+//                 the same of platform / memory and file / memory
+//   ... peak MB   the most memory resident during each road
+// DUPLEXION_LARGE_FAST=0 turns fast mode off, so that a JPEG is shown at
+// its full size too. DUPLEXION_LARGE_ROADS names the roads to run, of
+// "memory", "platform", "file" and "shown" (all when unset); a road left out
+// reports 0.
 //
 // BM_LargePictureViews shows the picture once, then times what a user does
 // with it, each to the next present (milliseconds, medians of the
@@ -37,6 +55,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +141,57 @@ double Median(std::vector<double> values) {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
+// One road's times and peaks over the iterations.
+struct Road {
+  explicit Road(const char* n) : name(n) {}
+  const char* name;
+  std::vector<double> ms;
+  double peakMB = 0;
+  double Median() const { return ::Median(ms); }
+};
+
+// Whether DUPLEXION_LARGE_ROADS names a road (every road when it is unset).
+bool Runs(const char* road) {
+  const char* given = std::getenv("DUPLEXION_LARGE_ROADS");
+  return !given || !*given || std::string(given).find(road) != std::string::npos;
+}
+
+// The library alone: the file loaded into a fresh buffer that `prepare`
+// places, then freed; its width, 0 when the load failed.
+int32_t LoadAlone(const fs::path& file, Road& road, const std::function<void(TIEBitmap&)>& prepare) {
+  int32_t width = 0;
+  ResetPeakResidentMemory();
+  const Clock::time_point t0 = Clock::now();
+  {
+    TIEBitmap bitmap;
+    prepare(bitmap);
+    std::unique_ptr<TVovidErIO> io = TVovidErIO::CreateFromBitmap(&bitmap);
+    io->LoadFromFile(file.string());
+    if (!io->Aborting()) width = bitmap.GetWidth();
+  }
+  road.ms.push_back(Ms(Clock::now() - t0));
+  road.peakMB = std::max(road.peakMB, double(PeakResidentMemory()) / kMiB);
+  return width;
+}
+
+// Whether the view's layer holds the picture of `width`: whole, or (a JPEG
+// in fast mode) decoded at a scale of 1/2, 1/4 or 1/8, as a JPEG decoder
+// rounds it; any width when the library's load was not timed.
+bool ShownWidth(int32_t shown, int32_t width) {
+  if (shown <= 0) return false;
+  if (width <= 0) return true;
+  for (int32_t scale : {1, 2, 4, 8})
+    if (shown == (width + scale - 1) / scale) return true;
+  return false;
+}
+
+// The median of the iterations' own ratios of one road to another.
+double MedianRatio(const Road& road, const Road& reference) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < road.ms.size() && i < reference.ms.size(); ++i) ratios.push_back(road.ms[i] / reference.ms[i]);
+  return Median(ratios);
+}
+
 // The fixture, or null with the benchmark skipped.
 Fixture* Ready(benchmark::State& state) {
   Fixture& fx = TheFixture();
@@ -130,13 +200,13 @@ Fixture* Ready(benchmark::State& state) {
   return nullptr;
 }
 
-// The viewer on a full-HD screen; with DUPLEXION_VIEWER_FAST_MODE=0, out of
-// fast mode (a JPEG or MPO picture then decodes at full size).
+// The viewer on a full-HD screen; with DUPLEXION_LARGE_FAST=0, out of fast
+// mode (a JPEG or MPO picture then decodes at full size).
 ViewerDriverOptions FullHd() {
   ViewerDriverOptions o;
   o.screen = {1920, 1080};
-  if (const char* fast = std::getenv("DUPLEXION_VIEWER_FAST_MODE"); fast && std::string(fast) == "0")
-    o.settings = "[Default]\r\nFastMode=0\r\n";
+  if (const char* fast = std::getenv("DUPLEXION_LARGE_FAST"); fast && std::string(fast) == "0")
+    o.settings = "[Default]\r\nFastMode=0\r\nAntialias=1\r\n";
   return o;
 }
 
@@ -147,48 +217,70 @@ void BM_LargePictureShown(benchmark::State& state) {
   ViewerDriver driver(FullHd());
   TViewerMain* main = driver.Main();
   display::HeadlessBackend* display = driver.Display();
-  std::vector<double> libraryMs, shownMs, ratios;
-  double libraryPeak = 0, shownPeak = 0;
-  for (auto _ : state) {
-    int32_t width = 0;
-    ResetPeakResidentMemory();
-    const Clock::time_point t0 = Clock::now();
-    {
-      TIEBitmap bitmap;
-      std::unique_ptr<TVovidErIO> io = TVovidErIO::CreateFromBitmap(&bitmap);
-      io->LoadFromFile(fx.file.string());
-      if (!io->Aborting()) width = bitmap.GetWidth();
-    }
-    const Clock::duration library = Clock::now() - t0;
-    libraryPeak = std::max(libraryPeak, double(PeakResidentMemory()) / kMiB);
-    if (width <= 0) {
-      state.SkipWithError("the library did not load the picture");
-      return;
-    }
-
+  Road memory{"memory"}, platform{"platform"}, file{"file"}, shown{"shown"};
+  bool platformShown = false;
+  int32_t shownWidth = 0;
+  std::string failure;
+  int32_t width = 0;  // the picture's, as the library loaded it
+  const auto alone = [&](Road& road, const char* where, const std::function<void(TIEBitmap&)>& prepare) {
+    width = LoadAlone(fx.file, road, prepare);
+    if (width <= 0) failure = std::string("the library did not load the picture into ") + where;
+  };
+  const auto inViewer = [&] {
     ResetPeakResidentMemory();
     const int presents = display->PresentCount(main->Handle());
-    const Clock::time_point t1 = Clock::now();
+    const Clock::time_point t0 = Clock::now();
     main->LoadImage(fx.file.string());
     while (display->PresentCount(main->Handle()) == presents) driver.Pump();
-    const Clock::duration shown = Clock::now() - t1;
-    shownPeak = std::max(shownPeak, double(PeakResidentMemory()) / kMiB);
-    if (main->VovidErView1->GetLayer(0)->Bitmap->GetWidth() != width) {
-      state.SkipWithError("the viewer did not show the picture");
-      return;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(shown).count());
-    libraryMs.push_back(Ms(library));
-    shownMs.push_back(Ms(shown));
-    ratios.push_back(Ms(shown) / Ms(library));
+    shown.ms.push_back(Ms(Clock::now() - t0));
+    shown.peakMB = std::max(shown.peakMB, double(PeakResidentMemory()) / kMiB);
+    TIEBitmap* layer = main->VovidErView1->GetLayer(0)->Bitmap;
+    if (!ShownWidth(layer->GetWidth(), width)) failure = "the viewer did not show the picture";
+    shownWidth = layer->GetWidth();
+    platformShown = layer->Location() == ieTBitmap;
     main->LoadImage(fx.tiny.string());
     driver.Pump();
+  };
+  // A host that takes back what a virtual machine leaves free for a few
+  // seconds makes memory cost far more at its first touch then than memory
+  // just freed, and the temporary-file road holds no pixels of its own: it
+  // goes first, and a block of the picture's size is touched after it,
+  // untimed, so that each road in memory starts where the one before it
+  // freed its pixels. Those roads take turns at going first.
+  std::vector<std::pair<Road*, std::function<void()>>> roads;
+  if (Runs("memory")) roads.emplace_back(&memory, [&] { alone(memory, "memory", [](TIEBitmap&) {}); });
+  if (Runs("platform"))
+    roads.emplace_back(&platform,
+                       [&] { alone(platform, "a platform bitmap", [](TIEBitmap& b) { b.SetLocation(ieTBitmap); }); });
+  if (Runs("shown")) roads.emplace_back(&shown, inViewer);
+  std::unique_ptr<TVovidErIO> header = TVovidErIO::CreateFromBitmap(nullptr);
+  header->ParamsFromFile(fx.file.string());
+  const int32_t w = header->Params().Width, h = header->Params().Height;
+  size_t first = 0;
+  for (auto _ : state) {
+    if (Runs("file")) alone(file, "a temporary file", [](TIEBitmap& b) { b.SetMemoryThreshold(1); });
+    {
+      TIEBitmap touched;
+      if (touched.Allocate(w, h, ie24RGB)) touched.Fill(0);
+    }
+    for (size_t i = 0; i < roads.size() && failure.empty(); ++i) roads[(first + i) % roads.size()].second();
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      return;
+    }
+    const Road& timed = Runs("shown") ? shown : roads.empty() ? file : *roads.front().first;
+    state.SetIterationTime(timed.ms.empty() ? 0 : timed.ms.back() / 1000);
+    ++first;
   }
-  state.counters["library ms"] = Median(libraryMs);
-  state.counters["shown ms"] = Median(shownMs);
-  state.counters["median ratio"] = Median(ratios);
-  state.counters["library peak MB"] = libraryPeak;
-  state.counters["shown peak MB"] = shownPeak;
+  for (const Road* road : {&memory, &platform, &file, &shown}) {
+    state.counters[std::string(road->name) + " ms"] = road->Median();
+    state.counters[std::string(road->name) + " peak MB"] = road->peakMB;
+  }
+  state.counters["median ratio"] = MedianRatio(shown, memory);
+  state.counters["platform ratio"] = MedianRatio(platform, memory);
+  state.counters["file ratio"] = MedianRatio(file, memory);
+  state.counters["platform shown"] = platformShown ? 1 : 0;
+  state.counters["shown width"] = shownWidth;
   driver.Close();
 }
 

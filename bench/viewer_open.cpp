@@ -33,6 +33,17 @@
 //   ratio        process / djpeg
 //   median ratio the median of the iterations' own process / djpeg
 //
+// BM_StepPairs steps through a folder of 300 real camera pairs (the stereo
+// pairs of ../shared/testdata/real in turn: a Panasonic GX8 pair of 1824 x
+// 1368 pictures and two Nintendo 3DS pairs of 640 x 480), as a user does with
+// the Right key, each step to the window's next present, fast mode and
+// antialias on; it skips when that folder is absent. Each iteration starts at
+// the folder's first pair (not timed) and takes 299 steps:
+//   step ms      the median step (Right to present)
+//   steps ms     the 299 steps together (also the iteration time)
+//   cpu ms       the process's processor time (all threads) over the steps,
+//                which other work on a shared machine sways far less
+//
 // BM_StartOnEmptyFolder starts the program itself (duplexion, headless, its
 // own defaults) without an argument from a folder that holds nothing but a
 // copy of it, so that it opens on a folder without pictures (a folder named
@@ -53,6 +64,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -64,10 +76,11 @@
 #include "app/Main.h"
 #include "imaging/view/voviderview.h"
 #include "platform/display/headless.h"
-#include "platform/rtl/sysutils.h"
 #include "platform/rtl/system.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/shell/shell.h"
 #include "tests/app/mpo_builder.h"
+#include "tests/support/testsupport.h"
 #include "tests/support/viewer_driver.h"
 
 namespace {
@@ -317,6 +330,71 @@ void BM_OpenToFirstPaintWithDefaults(benchmark::State& state) {
   OpenToFirstPaint(state, win::SIZE{int32_t(state.range(0)), int32_t(state.range(1))}, std::nullopt);
 }
 
+// ---- stepping through a folder of pairs ----
+
+constexpr int kSteppedPairs = 300;
+
+// The process's processor time, all threads (the left picture decodes on a
+// worker), in milliseconds.
+double ProcessCpuMs() { return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
+
+void BM_StepPairs(benchmark::State& state) {
+  const fs::path shared = testsupport::SharedDataDir();
+  if (shared.empty()) {
+    state.SkipWithError("../shared/testdata is absent: no real pairs to step through");
+    return;
+  }
+  const testsupport::TempDir folder;
+  const char* const pairs[] = {"Panasonic-DMC-GX8.mpo", "frozenpond.mpo", "sugarshack.mpo"};
+  for (int i = 0; i < kSteppedPairs; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pair-%03d.mpo", i);
+    const fs::path from = shared / "real" / pairs[i % 3], to = folder / name;
+    std::error_code ec;
+    fs::create_hard_link(from, to, ec);
+    if (ec) fs::copy_file(from, to, ec);
+    if (ec) {
+      state.SkipWithError("cannot fill the folder of pairs");
+      return;
+    }
+  }
+  ViewerDriverOptions o;
+  o.screen = {1920, 1080};
+  o.settings = Settings(true, true);
+  o.args = {(folder / "pair-000.mpo").string()};
+  ViewerDriver driver(std::move(o));
+  TViewerMain* main = driver.Main();
+  display::HeadlessBackend* display = driver.Display();
+  std::vector<double> steps, totals, cpus;
+  for (auto _ : state) {
+    driver.Key(win::VK_HOME);
+    const double cpu0 = ProcessCpuMs();
+    const Clock::time_point t0 = Clock::now();
+    for (int i = 1; i < kSteppedPairs; ++i) {
+      const int presents = display->PresentCount(main->Handle());
+      const Clock::time_point s0 = Clock::now();
+      driver.Key(win::VK_RIGHT);
+      if (display->PresentCount(main->Handle()) == presents) {
+        state.SkipWithError("a step did not show its pair");
+        return;
+      }
+      steps.push_back(Ms(Clock::now() - s0));
+    }
+    const Clock::duration total = Clock::now() - t0;
+    cpus.push_back(ProcessCpuMs() - cpu0);
+    totals.push_back(Ms(total));
+    state.SetIterationTime(std::chrono::duration<double>(total).count());
+    if (main->VovidErView1->GetLayerCount() < 2) {
+      state.SkipWithError("the last step did not show a pair");
+      return;
+    }
+  }
+  state.counters["step ms"] = Median(steps);
+  state.counters["steps ms"] = Median(totals);
+  state.counters["cpu ms"] = Median(cpus);
+  driver.Close();
+}
+
 // ---- whole processes ----
 
 // Runs a program to its end; the time from its start to its end, or to the
@@ -465,6 +543,8 @@ BENCHMARK(BM_OpenToFirstPaintWithDefaults)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+BENCHMARK(BM_StepPairs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK(BM_ProcessToFirstPresent)
     ->ArgNames({"fast", "antialias", "w", "h"})

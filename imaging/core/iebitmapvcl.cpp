@@ -52,10 +52,13 @@ bool TIEBitmap::AllocateVclStorage(int64_t size, bool checkMemory, bool forOverw
       default:
         return false;
     }
+    // Zeroed as the library's own large blocks are (fresh memory costs
+    // nothing to clear), rather than painted white at the cost of touching
+    // every page before the caller writes them again.
     if (forOverwrite)
       bmp.SetSizeForOverwrite(width_, height_);
     else
-      bmp.SetSize(width_, height_);
+      bmp.SetSizeZeroed(width_, height_);
     ComputeRowLayout();
     if (pixelFormat_ == ie8g) IEGrayColorTable(&bmp);
     if (pixelFormat_ == ie8p) SyncPaletteToVclBitmap();

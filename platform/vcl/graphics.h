@@ -440,6 +440,12 @@ public:
   // kept): for a caller that writes every byte of every row before anything
   // reads them. A device-format bitmap is made as SetSize makes it.
   void SetSizeForOverwrite(int32_t width, int32_t height);
+  // A new image of this size whose bytes are all 0 (black, or the first
+  // colour of a palette), even at the same size; no pixels are kept. Fresh
+  // memory comes zeroed, so a large new image is not written here (only
+  // storage kept from a freed bitmap is cleared), where SetSize paints every
+  // page of it white.
+  void SetSizeZeroed(int32_t width, int32_t height);
 
   TPixelFormat PixelFormat();
   void SetPixelFormat(TPixelFormat format);
@@ -502,10 +508,12 @@ private:
   void ReadBmp(TStream& stream);
   void FreeContext();
   void FreeHandleAndPalette();
+  // What a new image's pixels start as, before any that are kept.
+  enum class TFreshPixels : uint8_t { White, Zero, Undefined };
   void NewImage(int32_t width, int32_t height, TPixelFormat format, const std::vector<win::RGBQUAD>* colors,
-                bool keepPixels, bool forOverwrite = false);
+                bool keepPixels, TFreshPixels fresh = TFreshPixels::White);
   void AdoptHandle(win::HBITMAP bitmap);
-  void Resize(int32_t width, int32_t height, bool forOverwrite);
+  void Resize(int32_t width, int32_t height, TFreshPixels fresh);
   // Row 0 of the image and the step from one row to the next, for Of.
   struct TRows {
     win::HBITMAP Of = nullptr;

@@ -447,16 +447,18 @@ void TBitmap::HandleNeeded() {
 }
 
 void TBitmap::NewImage(int32_t width, int32_t height, TPixelFormat format, const std::vector<RGBQUAD>* colors,
-                       bool keepPixels, bool forOverwrite) {
+                       bool keepPixels, TFreshPixels fresh) {
   FreeContext();
   HBITMAP nb = nullptr;
   // A device bitmap's storage is not the caller's to fill row by row.
-  forOverwrite = forOverwrite && format != pfDevice;
+  if (fresh == TFreshPixels::Undefined && format == pfDevice) fresh = TFreshPixels::White;
   if (width > 0 && height > 0) {
-    nb = CreateImage(width, height, format, colors ? *colors : std::vector<RGBQUAD>{}, nullptr, forOverwrite);
+    // Made zero-filled unless undefined pixels are asked for.
+    nb = CreateImage(width, height, format, colors ? *colors : std::vector<RGBQUAD>{}, nullptr,
+                     fresh == TFreshPixels::Undefined);
     if (!nb) throw EOutOfMemory(PlatformText(platformtext::SOutOfResources));
   }
-  if (nb && !forOverwrite) {
+  if (nb && fresh == TFreshPixels::White) {
     DCHolder to(nb);
     const RECT all{0, 0, width, height};
     FillRect(to.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -553,18 +555,20 @@ void TBitmap::Assign(TPersistent* source) {
   TGraphic::Assign(source);
 }
 
-void TBitmap::SetSize(int32_t width, int32_t height) { Resize(width, height, false); }
+void TBitmap::SetSize(int32_t width, int32_t height) { Resize(width, height, TFreshPixels::White); }
 
-void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) { Resize(width, height, true); }
+void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) { Resize(width, height, TFreshPixels::Undefined); }
 
-void TBitmap::Resize(int32_t width, int32_t height, bool forOverwrite) {
+void TBitmap::SetSizeZeroed(int32_t width, int32_t height) { Resize(width, height, TFreshPixels::Zero); }
+
+void TBitmap::Resize(int32_t width, int32_t height, TFreshPixels fresh) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width == width_ && height == height_) return;
+  if (width == width_ && height == height_ && fresh != TFreshPixels::Zero) return;
   HandleNeeded();
   const TPixelFormat f = PixelFormat();
   const std::vector<RGBQUAD> colors = handle_ ? ColorTable() : std::vector<RGBQUAD>{};
-  NewImage(width, height, f == pfCustom ? pf32bit : f, &colors, !forOverwrite, forOverwrite);
+  NewImage(width, height, f == pfCustom ? pf32bit : f, &colors, fresh == TFreshPixels::White, fresh);
   Changed(this);
 }
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "imaging/core/ieglobals.h"
 #include "platform/rtl/sysutils.h"
@@ -517,6 +519,36 @@ TEST_F(BitmapTest, PlatformBitmapLocationTakesFourFormatsOnly) {
     EXPECT_EQ(b.VclBitmap()->PixelFormat(), c.platform) << name;
     EXPECT_EQ(b.GetRowLen(), (9 * IEPixelFormatInfo(c.result).BitsPerPixel + 31) / 32 * 4) << name;
     for (int32_t y = 0; y < 4; ++y) EXPECT_EQ(b.GetScanline(y), b.VclBitmap()->ScanLine(y)) << name;
+  }
+}
+
+TEST_F(BitmapTest, APlatformBitmapsNewPixelsAreZeroAsTheLibrarysLargeBlocksAre) {
+  // Small, and past a megabyte, where the platform keeps a freed bitmap's
+  // pixels for the next one of their size and where the library's own
+  // blocks come zero-filled: a reader that leaves pixels alone shows the
+  // same black on either road, never white or an earlier picture.
+  for (const auto& [w, h] : {std::pair{9, 4}, std::pair{1000, 400}}) {
+    for (const TIEPixelFormat f : {ie1g, ie8g, ie24RGB, ie32RGB}) {
+      const char* name = IEPixelFormatInfo(f).Name;
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(w));
+      {
+        TIEBitmap earlier;
+        earlier.SetLocation(ieTBitmap);
+        ASSERT_TRUE(earlier.Allocate(w, h, f));
+        for (int32_t y = 0; y < h; ++y) std::memset(earlier.GetScanline(y), 0xA5, size_t(earlier.GetRowLen()));
+      }
+      TIEBitmap b;
+      b.SetLocation(ieTBitmap);
+      ASSERT_TRUE(b.Allocate(w, h, f));
+      ASSERT_EQ(b.Location(), ieTBitmap);
+      ASSERT_EQ(b.GetPixelFormat(), f);
+      int32_t rowsWithOtherBytes = 0;
+      for (int32_t y = 0; y < h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
+        rowsWithOtherBytes += std::any_of(row, row + b.GetRowLen(), [](uint8_t v) { return v != 0; });
+      }
+      EXPECT_EQ(rowsWithOtherBytes, 0);
+    }
   }
 }
 

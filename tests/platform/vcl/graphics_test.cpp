@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/classes/typinfo.h"
 #include "platform/gdi/icon.h"
@@ -369,6 +372,54 @@ TEST(BitmapTest, SetSizeKeepsWhatFitsAndNewAreasAreWhite) {
   EXPECT_EQ(Rgb24(bmp, 1, 1), 0xFF0000u);
   bmp.SetHeight(0);
   EXPECT_TRUE(bmp.Empty());
+}
+
+// Every byte of every row, padding included, is 0.
+bool AllZero(TBitmap& bmp) {
+  const size_t rowBytes = size_t(std::abs(bmp.RowBytes()));
+  for (int32_t y = 0; y < bmp.Height(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(bmp.ScanLine(y));
+    if (std::any_of(row, row + rowBytes, [](uint8_t v) { return v != 0; })) return false;
+  }
+  return true;
+}
+
+TEST(BitmapTest, SetSizeZeroedStartsEveryByteAtZeroAndKeepsFormatAndColours) {
+  const std::vector<win::RGBQUAD> grey = [] {
+    std::vector<win::RGBQUAD> t(256);
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    return t;
+  }();
+  // Small, and past a megabyte, where a freed bitmap's pixels are kept for
+  // the next bitmap of their size: the red one's pixels must not show through.
+  for (const win::SIZE size : {win::SIZE{6, 5}, win::SIZE{1024, 512}}) {
+    SCOPED_TRACE(size.cx);
+    for (const TPixelFormat f : {pf8bit, pf24bit, pf32bit}) {
+      {
+        TBitmap painted(size.cx, size.cy);
+        painted.SetPixelFormat(f);
+        painted.Canvas()->Brush()->SetColor(clRed);
+        painted.Canvas()->FillRect(TRect(0, 0, size.cx, size.cy));
+      }
+      TBitmap bmp(4, 4);
+      bmp.SetPixelFormat(f);
+      if (f == pf8bit) bmp.SetColorTable(grey);
+      bmp.Canvas()->Brush()->SetColor(clRed);
+      bmp.Canvas()->FillRect(TRect(0, 0, 4, 4));
+      bmp.SetSizeZeroed(size.cx, size.cy);
+      EXPECT_EQ(bmp.Width(), size.cx);
+      EXPECT_EQ(bmp.Height(), size.cy);
+      EXPECT_EQ(bmp.PixelFormat(), f);
+      EXPECT_TRUE(AllZero(bmp)) << int(f);
+      if (f == pf8bit) {
+        EXPECT_TRUE(bmp.ColorTable() == grey);
+      }
+      // At the same size too: nothing of what was drawn stays.
+      bmp.Canvas()->FillRect(TRect(0, 0, 3, 3));
+      bmp.SetSizeZeroed(size.cx, size.cy);
+      EXPECT_TRUE(AllZero(bmp)) << int(f);
+    }
+  }
 }
 
 TEST(BitmapTest, AssignIsDeep) {
