@@ -436,12 +436,7 @@ TEST(TiffPixels, APageInTheTemporaryFileIsWrittenOnceWithThePixelsOfOneInMemory)
     for (int32_t y = 0; y < inFile.GetHeight(); ++y) {
       const std::vector<uint8_t> row(static_cast<const uint8_t*>(inMemory.GetScanline(y)),
                                      static_cast<const uint8_t*>(inMemory.GetScanline(y)) + bytes);
-      {
-        const auto* f = static_cast<const uint8_t*>(inFile.GetScanline(y));
-        std::string d;
-        for (size_t i = 0; i < bytes; ++i) d += std::to_string(f[i]) + "/" + std::to_string(row[i]) + " ";
-        ASSERT_EQ(std::memcmp(inFile.GetScanline(y), row.data(), bytes), 0) << "row " << y << " " << d;
-      }
+      ASSERT_EQ(std::memcmp(inFile.GetScanline(y), row.data(), bytes), 0) << "row " << y;
     }
     ASSERT_EQ(inFile.HasAlphaChannel(), inMemory.HasAlphaChannel());
     if (inMemory.HasAlphaChannel())
