@@ -258,6 +258,8 @@ TEST(TiffPageGate, AnOldStylePageCountsWhatItsDecodesRead) {
   };
   const std::string twice = testsupport::WithScanRepeated(j, 0, 1);
   std::vector<std::pair<int32_t, int32_t>> backwards = every(size + 100, size + 100, 4);
+  std::vector<std::pair<int32_t, int32_t>> overlapping;
+  for (int32_t i = 0; i < 1000; ++i) overlapping.emplace_back(data + i, 30000 - i);
   std::reverse(backwards.begin(), backwards.end());
   const struct {
     const char* name;
@@ -288,6 +290,11 @@ TEST(TiffPageGate, AnOldStylePageCountsWhatItsDecodesRead) {
        {j.substr(0, size_t(scan)) + repeated(zeros, 4), every(1100, 1100, 4, scan), {0, scan}},
        0},
       {"strips naming the start of one picture", {j, every(0, data + 20, 4)}, data + 20},
+      // Their byte counts name some 30 MB together, enough for the page; each
+      // ends where the next starts, so between them they hold 30,000.
+      {"1,000 strips a byte apart over one run of scan data behind interchange headers",
+       {j.substr(0, size_t(data)) + std::string(30000, 'U'), overlapping, {0, data}},
+       data + 30000},
   };
   std::atomic<bool> stop{false};
   for (const auto& c : cases) {
