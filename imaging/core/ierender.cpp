@@ -163,6 +163,17 @@ bool RenderFastLinearPart(TIEBitmap& src, const TRenderCall& c, const TRenderRec
   return true;
 }
 
+// A stand-in of the source's own pixels (a reduced copy, the pixels a
+// drawing reads) takes its display adjustments, so that it is shown as the
+// source would be.
+void ShownAs(const TIEBitmap& src, TIEBitmap& standIn) {
+  for (int32_t i = 0; i < 4; ++i) standIn.SetChannelOffset(i, src.ChannelOffset(i));
+  standIn.SetDisplayAdjust(src.DisplayAdjust());
+  standIn.SetDisplayContrast(src.DisplayContrast());
+  standIn.SetDisplayGrayMin(src.DisplayGrayMin());
+  standIn.SetDisplayGrayMax(src.DisplayGrayMax());
+}
+
 // A picture in the temporary file drawn much reduced is drawn from its
 // reduced copy (TIEBitmap::ReducedCopy), with the same filter, instead of
 // from every row of the file: the source rectangle in the copy's pixels,
@@ -187,11 +198,7 @@ bool RenderReduced(TIEBitmap& src, const TRenderCall& c, const TRenderRects& r) 
   const int32_t x0 = edge(r.SX, copy->GetWidth() - 1), y0 = edge(r.SY, copy->GetHeight() - 1);
   const int32_t w = std::max(edge(int64_t(r.SX) + r.SW, copy->GetWidth()) - x0, 1);
   const int32_t h = std::max(edge(int64_t(r.SY) + r.SH, copy->GetHeight()) - y0, 1);
-  for (int32_t i = 0; i < 4; ++i) copy->SetChannelOffset(i, src.ChannelOffset(i));
-  copy->SetDisplayAdjust(src.DisplayAdjust());
-  copy->SetDisplayContrast(src.DisplayContrast());
-  copy->SetDisplayGrayMin(src.DisplayGrayMin());
-  copy->SetDisplayGrayMax(src.DisplayGrayMax());
+  ShownAs(src, *copy);
   // The alpha copy is lent for the drawing: the copy of the reduced alpha goes back whatever happens.
   struct TLentAlpha {
     TIEBitmap& copy;
@@ -460,11 +467,7 @@ bool DrawGathered(TIEBitmap& src, const TIEStretchRowsParams& p, bool alphaVaria
     gathered.AttachAlphaChannel(std::move(gatheredAlpha));
   }
   if (src.GetPixelFormat() == ie8p) src.CopyPaletteTo(&gathered);
-  for (int32_t i = 0; i < 4; ++i) gathered.SetChannelOffset(i, src.ChannelOffset(i));
-  gathered.SetDisplayAdjust(src.DisplayAdjust());
-  gathered.SetDisplayContrast(src.DisplayContrast());
-  gathered.SetDisplayGrayMin(src.DisplayGrayMin());
-  gathered.SetDisplayGrayMax(src.DisplayGrayMax());
+  ShownAs(src, gathered);
   TIEStretchRowsParams q = p;
   std::vector<int32_t> columnMap, rowMap;
   if (p.ColumnMap) {
